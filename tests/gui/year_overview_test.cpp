@@ -1,6 +1,7 @@
 // "Roční přehled": opened from the main window, a double click lists the
 // month in the main window's way, the reserved capacity is kept, the table
-// copies and exports.
+// copies and exports. "Lokality" and the sync into a store, which show the
+// same months of many sites.
 
 #include "GuiSupport.h"
 #include "analysis/BillWindow.h"
@@ -9,6 +10,9 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "output/OutputWindow.h"
+#include "store/SitesWindow.h"
+#include "store/StoreDb.h"
+#include "store/SyncWindow.h"
 #include "ui/WindowSupport.h"
 
 #include <QAction>
@@ -19,6 +23,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -31,6 +40,8 @@ private slots:
     void initTestCase() { QVERIFY(kwtest::isolateSettings()); }
     void openListKeepCapacity();
     void billRowsInvoiceAndTolerance();
+    void sitesOfStore();
+    void syncIntoStore();
 };
 
 // Device 0 from December 2023 to 20 March 2024.
@@ -252,6 +263,212 @@ void YearOverviewTest::billRowsInvoiceAndTolerance()
     for (int row = 0; row < invoice->rowCount(); ++row)
         if (typed.count(invoice->item(row, 0)->data(Qt::UserRole).toString().toStdString()))
             QVERIFY(!invoice->item(row, 2)->text().isEmpty());
+}
+
+// The store's files and the remembered stores in a folder of the test's own.
+QString IsolateStores()
+{
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    return home.path();
+}
+
+void YearOverviewTest::sitesOfStore()
+{
+    const std::string url = "sqlite:" + IsolateStores().toStdString() + "/sites.sqlite";
+    kwtest::clearSettings();
+    kwtest::Program program;
+    WriteDemo(program);
+    QVERIFY(program.start());
+    // Site A has a reserved capacity, B no contract; B's folder is gone
+    // after its sync. C has no month files.
+    kwtest::ProgramDir a, b, c;
+    kw::demo::DemoOptions options;
+    options.devices = {0};
+    options.lastDay = {2026, 2, 20};
+    options.months = 2;
+    a.writeDemoArchive(options);
+    options.seed = 7;
+    b.writeDemoArchive(options);
+    a.write(QStringLiteral("KWATRIX-SMLOUVA.INI"),
+            "[Zarizeni 0]\nCinnyBlok = 1\n[Zarizeni 0 Smlouva 2026-01-01]\nRocniRK = 200\n");
+    std::vector<kw::SiteMonth> core;
+    {
+        const auto db = kw::OpenStore(url);
+        kw::SyncArchive(*db, a.path(), "A");
+        kw::SyncArchive(*db, b.path(), "B");
+        kw::SyncArchive(*db, c.path(), "C");
+        core = kw::SitesYear(*db, 2026, std::nullopt);
+    }
+    QVERIFY(QDir(b.qpath()).removeRecursively());
+    std::string reason;
+    QVERIFY(kw::RememberStoreUrl(program.app->ProgramPath, url, &reason));
+
+    // The store remembered for the folder is read as the window opens.
+    kw::Application& app = *program.app;
+    kwtest::findChild<QAction>(app.mainWindow(), QStringLiteral("Lokality1"))->trigger();
+    kw::SitesWindow* window = app.sitesWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    kwtest::findChild<QSpinBox>(window, QStringLiteral("SpinRok"))->setValue(2026);
+    auto* table = kwtest::findChild<QTableWidget>(window, QStringLiteral("TableLokality"));
+    auto* figure = kwtest::findChild<QComboBox>(window, QStringLiteral("ComboBoxUdaj"));
+    QCOMPARE(core.size(), std::size_t(24));
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 12);
+
+    // Each figure, cell by cell, is the core's figure of that site and month.
+    const struct {
+        const char* name;
+        bool capacity; // shown only with a capacity
+        double (*of)(const kw::SiteMonth&);
+    } figures[] = {
+        {"Maximum", false, [](const kw::SiteMonth& m) { return m.month.maximum; }},
+        {"Nad rezervovanou kapacitou", true,
+         [](const kw::SiteMonth& m) { return double(m.month.overCapacity); }},
+        {"Energie", false, [](const kw::SiteMonth& m) { return m.month.energy; }},
+    };
+    int overA = 0;
+    for (const auto& f : figures) {
+        figure->setCurrentIndex(figure->findText(QString::fromUtf8(f.name)));
+        emit figure->activated(figure->currentIndex());
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 12; ++col) {
+                const kw::SiteMonth& m = core[std::size_t(row * 12 + col)];
+                const QString text = table->item(row, col)->text();
+                const bool shown = m.month.count > 0 && (!f.capacity || m.capacity);
+                const QString where = QStringLiteral("%1 %2/%3").arg(f.name).arg(row).arg(col);
+                QVERIFY2(text.isEmpty() == !shown, qPrintable(where + ": " + text));
+                if (shown)
+                    QVERIFY2(std::abs(QString(text).replace(',', '.').toDouble() - f.of(m)) < 0.006,
+                             qPrintable(where + ": " + text));
+                if (shown && f.capacity)
+                    overA += int(f.of(m));
+                QVERIFY(table->item(2, col)->text().isEmpty());
+            }
+    }
+    QVERIFY(overA > 0);
+
+    // A mistyped store is said, not made empty.
+    auto* store = kwtest::findChild<QLineEdit>(window, QStringLiteral("EditUloziste"));
+    store->setText(QString::fromStdString(url) + QStringLiteral(".x"));
+    kwtest::findChild<QPushButton>(window, QStringLiteral("ButtonNacist"))->click();
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(!QFile::exists(QString::fromStdString(kw::SqliteStorePath(url)) + ".x"));
+    store->setText(QString::fromStdString(url));
+    kwtest::findChild<QPushButton>(window, QStringLiteral("ButtonNacist"))->click();
+
+    // A double click opens a site's archive in the program, only when its
+    // folder is there.
+    const struct {
+        int row;
+        std::string folder;
+        bool opens;
+    } clicks[] = {{1, b.path(), false}, {0, a.path(), true}};
+    // A folder without an archive opened anyway would ask for another.
+    app.setFolderChooser([](const QString&) { return std::string(); });
+    for (const auto& c : clicks) {
+        const std::string before = app.ProgramPath;
+        QSignalSpy opened(window, &kw::SitesWindow::archiveRequested);
+        kwtest::BoxAnswerer ok;
+        const QPoint at = table->visualItemRect(table->item(c.row, 3)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened.count(), int(c.opens));
+        QCOMPARE(app.ProgramPath, c.opens ? c.folder : before);
+        QCOMPARE(ok.seen(), !c.opens);
+        if (!c.opens)
+            QVERIFY(ok.first().text.contains(QString::fromStdString(c.folder)));
+    }
+}
+
+void YearOverviewTest::syncIntoStore()
+{
+    const QString home = IsolateStores();
+    kwtest::clearSettings();
+    kwtest::Program program;
+    kw::demo::DemoOptions options;
+    options.devices = {0, 3};
+    options.lastDay = {2026, 3, 20};
+    options.months = 3;
+    program.dir.writeDemoArchive(options);
+    QVERIFY(program.start());
+    kw::Application& app = *program.app;
+    kwtest::findChild<QAction>(app.mainWindow(), QStringLiteral("SynchronizovatDoUloziste1"))
+        ->trigger();
+    kw::SyncWindow* window = app.syncWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* store = kwtest::findChild<QLineEdit>(window, QStringLiteral("EditUloziste"));
+    auto* password = kwtest::findChild<QLineEdit>(window, QStringLiteral("EditHeslo"));
+    auto* progress = kwtest::findChild<QProgressBar>(window, QStringLiteral("ProgressSync"));
+    auto* result = kwtest::findChild<QPlainTextEdit>(window, QStringLiteral("TextVysledek"));
+    auto* sync = kwtest::findChild<QPushButton>(window, QStringLiteral("ButtonSynchronizovat"));
+    auto* cancel = kwtest::findChild<QPushButton>(window, QStringLiteral("ButtonZrusit"));
+    QCOMPARE(store->text().toStdString(), kw::DefaultStoreUrl());
+    QCOMPARE(kwtest::findChild<QLineEdit>(window, QStringLiteral("EditLokalita"))->text(),
+             QString::fromStdString(kw::DefaultSiteName(app.ProgramPath)));
+
+    enum class Stop { None, Cancel, Close };
+    const std::string good = "sqlite:" + home.toStdString() + "/sync.sqlite";
+    const struct {
+        std::string url;
+        Stop stop;
+        int files;         // in the store after a whole sync; -1: the sync fails
+        std::string shown; // in the result
+    } cases[] = {
+        {"postgresql://kw:tajne1@127.0.0.1:1/kw", Stop::None, -1, "127.0.0.1"},
+        {"sqlite:" + home.toStdString() + "/cancel.sqlite", Stop::Cancel, 0, "přerušena"},
+        {"sqlite:" + home.toStdString() + "/close.sqlite", Stop::Close, 0, "přerušena"},
+        {good, Stop::None, 6, "načteno 6"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromStdString(c.url);
+        store->setText(name);
+        password->setText(QStringLiteral("tajne2"));
+        kwtest::BoxAnswerer ok;
+        sync->click();
+        QVERIFY(window->running());
+        if (c.stop == Stop::Cancel)
+            cancel->click();
+        if (c.stop == Stop::Close) {
+            // The window waits for the sync to stop.
+            window->close();
+            QVERIFY(window->isVisible());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->running(), 20000);
+        QCOMPARE(window->isVisible(), c.stop != Stop::Close);
+        QVERIFY2(result->toPlainText().contains(QString::fromStdString(c.shown)),
+                 qPrintable(name + ": " + result->toPlainText()));
+        // A password is never shown, nor a store remembered that failed.
+        QCOMPARE(ok.seen(), c.files < 0);
+        QVERIFY(!(ok.first().text + result->toPlainText()).contains(QStringLiteral("tajne")));
+        QCOMPARE(kw::RememberedStoreUrl(app.ProgramPath) == kw::UrlWithoutPassword(c.url),
+                 c.files >= 0);
+        if (c.files < 0)
+            continue;
+        QCOMPARE(progress->value() == progress->maximum(), c.stop == Stop::None);
+        const auto db = kw::OpenStore(c.url);
+        // Stopped between two month files: what was read stays.
+        const int files = std::stoi(db->Query("SELECT count(*) FROM kw_files").at(0).at(0).text);
+        QVERIFY2(c.stop == Stop::None ? files == c.files : files < 6, qPrintable(name));
+        if (c.stop == Stop::Close)
+            app.mainWindow()
+                ->findChild<QAction*>(QStringLiteral("SynchronizovatDoUloziste1"))
+                ->trigger();
+    }
+    // Opened again, the window offers the store that the folder synced into,
+    // and the password is gone.
+    window->close();
+    kwtest::findChild<QAction>(app.mainWindow(), QStringLiteral("SynchronizovatDoUloziste1"))
+        ->trigger();
+    QCOMPARE(store->text().toStdString(), good);
+    QVERIFY(password->text().isEmpty());
+    // Another folder opened meanwhile is the one the window syncs.
+    kwtest::ProgramDir other;
+    other.writeDemoArchive(options);
+    app.openAnotherArchive(other.path());
+    QCOMPARE(kwtest::findChild<QLabel>(window, QStringLiteral("LabelSlozka"))->text(),
+             other.qpath());
 }
 
 QTEST_MAIN(YearOverviewTest)
